@@ -245,13 +245,8 @@ TEST(Codecs, DerDecodersAcceptOneEncodingOnly) {
         LogBase log;
         EXPECT_TRUE(d.reencode(nested(32), consumed, again, log));
         EXPECT_FALSE(d.reencode(nested(33), consumed, again, log));
-        EXPECT_EQ(log.errors().size(), 1u) << log.render();
+        EXPECT_EQ(log.errors(), std::vector<std::string>{"ASN.1 nesting is too deep."}) << log.render();
     }
-    LogBase log;
-    unsigned consumed = 0;
-    DataBuffer again;
-    EXPECT_FALSE(kDecoders[0].reencode(nested(33), consumed, again, log));
-    EXPECT_TRUE(log.hasError("ASN.1 nesting is too deep."));
 }
 
 TEST(Codecs, DerDiagnosticAndPkcs8Attributes) {
@@ -312,22 +307,22 @@ Bytes pattern(unsigned n) {
     return v;
 }
 
+// OpenSSL's encoder is the oracle for the text itself, not only for the round trip.
+std::string openSslBase64(const Bytes& b) {
+    std::string out(4 * ((b.size() + 2) / 3) + 1, '\0');
+    out.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), b.data(), static_cast<int>(b.size()))));
+    return out;
+}
+
 TEST(Codecs, PemWriterLayoutAndRoundTrip) {
     EXPECT_EQ(pemOf("EC PRIVATE KEY", {0x30, 0x00}), "-----BEGIN EC PRIVATE KEY-----\r\nMAA=\r\n-----END EC PRIVATE KEY-----\r\n");
     // 64-character CRLF lines: 48 bytes fill one exactly, 49 spill 4 characters.
     for (unsigned n = 1; n <= 200; ++n) {
+        const std::string body = openSslBase64(pattern(n));
+        std::string want = "-----BEGIN X509 CRL-----\r\n";
+        for (std::size_t at = 0; at < body.size(); at += 64) want += body.substr(at, 64) + "\r\n";
         const std::string pem = pemOf("X509 CRL", pattern(n));
-        std::string body;
-        std::size_t pos = pem.find("\r\n") + 2, eol;
-        for (; pem.compare(pos, 5, "-----") != 0; pos = eol + 2) {
-            eol = pem.find("\r\n", pos);
-            ASSERT_NE(eol, std::string::npos);
-            const std::size_t remaining = (4 * ((n + 2) / 3)) - body.size();
-            ASSERT_EQ(eol - pos, std::min<std::size_t>(64, remaining)) << n;
-            body += pem.substr(pos, eol - pos);
-        }
-        EXPECT_EQ(pem.find('\n'), pem.find("\r\n") + 1);  // no bare LF anywhere
-        EXPECT_EQ(pem.substr(pos), "-----END X509 CRL-----\r\n");
+        EXPECT_EQ(pem, want + "-----END X509 CRL-----\r\n");
         StringBuffer label;
         DataBuffer der;
         LogBase log;
@@ -351,14 +346,16 @@ TEST(Codecs, Base64EveryTailAndSshPacking) {
         DataBuffer db;
         const Bytes p = pattern(n);
         db.append(p.data(), n);
-        for (const char* enc : {"base64", "base64url"}) {
+        // One spelling per length: always padded for base64, never for base64url.
+        std::string url = openSslBase64(p);
+        for (char& c : url) c = c == '+' ? '-' : c == '/' ? '_' : c;
+        for (const auto& enc : {std::make_pair("base64", openSslBase64(p)), std::make_pair("base64url", url.substr(0, url.find('=')))}) {
             StringBuffer text;
-            ASSERT_TRUE(db.encodeDB(enc, text));
+            ASSERT_TRUE(db.encodeDB(enc.first, text));
+            EXPECT_EQ(text.getString(), enc.second) << enc.first;
             DataBuffer back;
-            ASSERT_TRUE(back.appendEncoded(text.getString(), enc)) << enc << " " << text.getString();
-            EXPECT_TRUE(back.equals(db)) << enc << " n=" << n;
-            // One spelling per length: no padding for base64url, always for base64.
-            EXPECT_EQ(text.getSize(), std::string(enc) == "base64" ? 4 * ((n + 2) / 3) : (4 * n + 2) / 3) << enc << n;
+            ASSERT_TRUE(back.appendEncoded(enc.second.c_str(), enc.first)) << enc.second;
+            EXPECT_TRUE(back.equals(db)) << enc.first << " n=" << n;
         }
     }
     for (unsigned len : {0u, 1u, 300u, 70000u}) {
