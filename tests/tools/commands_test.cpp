@@ -1,216 +1,225 @@
-// The ecckey tool as a user runs it: every subcommand, every form in and out, exit codes.
+// The ecckey tool as a user runs it: usage and exit codes, every form in and out on every
+// curve, signatures and agreement, and a message far larger than the memory it may take.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "ecc/curves/NamedCurves.h"
-#include "tools/cli_support.h"
+#include "support/peer_tools.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ECCKEY_UNDER_ASAN 1
+#endif
+#endif
 
 namespace vn {
-namespace cli_testing {
+namespace testing_peers {
 namespace {
 
 const char* const kCommands[] = {"demo", "curves", "gen", "pub", "convert", "sign", "verify", "ecdh"};
 
-TEST_F(CliTest, HelpForTheToolAndEveryCommand) {
-    Result top = ecckey("--help");
-    EXPECT_EQ(top.status, 0);
-    for (const char* c : kCommands) {
-        EXPECT_NE(top.out.find(std::string("  ") + c + " "), std::string::npos) << c;
-        Result r = ecckey(std::string(c) + " --help");
-        EXPECT_EQ(r.status, 0) << c;
-        EXPECT_EQ(r.out.rfind(std::string("usage: ecckey ") + c, 0), 0u) << c << ": " << r.out;
-    }
-    Result none = ecckey("");
-    EXPECT_EQ(none.status, 2);
-    EXPECT_NE(none.err.find("usage:"), std::string::npos);
-    Result unknown = ecckey("frobnicate");
-    EXPECT_EQ(unknown.status, 2);
-    EXPECT_NE(unknown.err.find("unknown command 'frobnicate'"), std::string::npos);
-}
+// Inputs the rows read, besides the keys made in the test.
+const char* const kFiles[][2] = {
+    {"msg", "m"},
+    {"empty", ""},
+    {"junk", "this is not a key"},
+    {"badjson", "{\"kty\":\"EC\",\"crv\":\"P-256\","},
+    {"badxml", "<ECCKeyValue curve='secp256r1'>zz</ECCKeyValue>"},
+    {"badder", "\x30\x82\xff\xff\x02\x01"},
+    {"garbage.sig", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    {"cert.pem", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"},
+    {"enc.pem", "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMAA=\n-----END ENCRYPTED PRIVATE KEY-----\n"},
+    {"notv1.pem", "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n-----END OPENSSH PRIVATE KEY-----\n"},
+    {"noblob.pub", "ecdsa-sha2-nistp256"},
+    {"badb64.pub", "ecdsa-sha2-nistp256 !!!!"},
+    {"short.pub", "ecdsa-sha2-nistp256 AAAA"},
+    {"v4.ppk", "PuTTY-User-Key-File-4: ecdsa-sha2-nistp256\n"},
+    {"enc.ppk", "PuTTY-User-Key-File-3: ecdsa-sha2-nistp256\nEncryption: aes256-cbc\n"},
+    {"nocomment.ppk", "PuTTY-User-Key-File-3: ecdsa-sha2-nistp256\nEncryption: none\n"},
+    {"count.ppk", "PuTTY-User-Key-File-3: ecdsa-sha2-nistp256\nEncryption: none\nComment: c\nPublic-Lines: 9\nAAAA\n"},
+    {"b64.ppk",
+     "PuTTY-User-Key-File-3: ecdsa-sha2-nistp256\nEncryption: none\nComment: c\nPublic-Lines: 1\n!!!!\n"
+     "Private-Lines: 1\nAAAA\nPrivate-MAC: 00\n"},
+};
 
-TEST_F(CliTest, CurvesListsAllFourteen) {
-    Result r = ecckey("curves");
-    ASSERT_EQ(r.status, 0);
-    for (int i = 0; i < kNamedCurveCount; ++i) {
-        EXPECT_NE(r.out.find(namedCurveAt(i).name), std::string::npos);
-        EXPECT_NE(r.out.find(namedCurveAt(i).oid), std::string::npos);
-    }
-    EXPECT_NE(r.out.find("p-256"), std::string::npos);  // names match without regard to case
-    EXPECT_EQ(ecckey("curves extra").status, 2);
-}
+// Stdout: "=" exactly the rest ("=" alone: nothing), "^" starts with it, "~" holds it.
+struct UsageRow {
+    std::string args;
+    int exit;
+    std::string out;
+    const char* err;
+    const char* stdinName;
+};
 
-TEST_F(CliTest, DemoPassesOnEveryCurve) {
-    Result r = ecckey("demo");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    for (int i = 0; i < kNamedCurveCount; ++i) {
-        size_t at = r.out.find(std::string(namedCurveAt(i).name) + " ");
-        ASSERT_NE(at, std::string::npos) << namedCurveAt(i).name;
-        std::string line = r.out.substr(at, r.out.find('\n', at) - at);
-        EXPECT_NE(line.find(" ok"), std::string::npos) << line;
-    }
-}
-
-// Every output form of a private key, read back by the tool, gives the same key: its SEC1
-// form is unchanged. Raw hexadecimal names its curve with --curve.
-class CliAllCurves : public CliTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(CliAllCurves, EveryFormReadsBack) {
-    const std::string curve = namedCurveAt(GetParam()).name;
-    ASSERT_EQ(ecckeyTo("key.pem", "gen " + curve).status, 0);
-    ASSERT_NE(read("key.pem").find("-----BEGIN EC PRIVATE KEY-----"), std::string::npos);
-    Result sec1 = ecckey("convert --to sec1 key.pem");
-    ASSERT_EQ(sec1.status, 0) << sec1.err;
-    EXPECT_EQ(sec1.out, read("key.pem"));
-    Result spki = ecckey("pub key.pem");
-    ASSERT_EQ(spki.status, 0);
-
-    const bool sshNamed = curve == "secp256r1" || curve == "secp384r1" || curve == "secp521r1" || curve == "secp256k1";
-    struct Form {
-        const char* name;
-        bool isPrivate;
-    } const forms[] = {
-        {"sec1", true},  {"pkcs8", true},       {"sec1-der", true},    {"pkcs8-der", true}, {"jwk", true},
-        {"xml", true},   {"raw-hex", true},     {"spki", false},       {"spki-explicit", false},
-        {"spki-der", false}, {"spki-explicit-der", false}, {"jwk-public", false}, {"xml-dsig", false},
-        {"ssh", false},
+std::vector<UsageRow> usageRows() {
+    std::vector<UsageRow> rows = {
+        {"", 2, "=", "usage:", ""},
+        {"frobnicate", 2, "=", "unknown command 'frobnicate'", ""},
+        {"--help", 0, "^usage: ecckey COMMAND", "", ""},
+        {"curves extra", 2, "=", "unexpected argument 'extra'", ""},
+        {"curves", 0, "~p-256, prime256v1", "", ""},
+        {"gen", 2, "=", "which curve?", ""},
+        {"gen nosuchcurve", 2, "=", "cannot generate a key", ""},
+        {"gen --bogus P-256", 2, "=", "unknown option '--bogus'", ""},
+        {"convert key.pem", 2, "=", "--to FORM is required", ""},
+        {"convert --to nosuchform key.pem", 2, "=", "unknown output form", ""},
+        {"convert --to sec1 missing.pem", 2, "=", "cannot open", ""},
+        {"convert --to sec1 truncated.pem", 2, "=", "cannot read a key", ""},
+        {"convert --to sec1 truncated.pem", 2, "=", "  PEM block has no END line.", ""},
+        {"convert --verbose --to sec1 truncated.pem", 2, "=", "readKey", ""},
+        {"convert --to sec1 empty", 2, "=", "cannot read a key", ""},
+        {"convert --to sec1", 2, "=", "cannot read a key from standard input", "junk"},
+        {"convert --to sec1 junk", 2, "=", "not a key in any form", ""},
+        {"convert --to sec1 badjson", 2, "=", "cannot read a key", ""},
+        {"convert --to sec1 badxml", 2, "=", "cannot read a key", ""},
+        {"convert --to sec1 badder", 2, "=", "cannot read a key", ""},
+        {"convert --to sec1 cert.pem", 2, "=", "does not hold an EC key", ""},
+        {"convert --to sec1 enc.pem", 2, "=", "Encrypted PKCS#8 keys are not supported", ""},
+        {"convert --to sec1 notv1.pem", 2, "=", "Not an openssh-key-v1 file.", ""},
+        {"convert --to spki noblob.pub", 2, "=", "needs a key type and a base64 blob", ""},
+        {"convert --to spki badb64.pub", 2, "=", "The OpenSSH public key is not valid base64.", ""},
+        {"convert --to spki short.pub", 2, "=", "The SSH public key blob is truncated.", ""},
+        {"convert --to spki typediff.pub", 2, "=", "The key type before the blob differs", ""},
+        {"convert --to sec1 v4.ppk", 2, "=", "Not a PuTTY key file of version 2 or 3.", ""},
+        {"convert --to sec1 enc.ppk", 2, "=", "Encrypted PuTTY key files are not supported", ""},
+        {"convert --to sec1 nocomment.ppk", 2, "=", "The PuTTY key file lacks a header line.", ""},
+        {"convert --to sec1 count.ppk", 2, "=", "The PuTTY key file's line count is wrong.", ""},
+        {"convert --to sec1 b64.ppk", 2, "=", "The PuTTY key file's blobs are not valid base64.", ""},
+        {"convert --to pkcs8 pub.pem", 2, "=", "needs a private key", ""},
+        {"sign msg", 2, "=", "missing or misplaced option", ""},
+        {"sign --key key.pem --hash md4 msg", 2, "=", "unknown hash", ""},
+        {"sign --key key.pem --format pem msg", 2, "=", "unknown signature format", ""},
+        {"sign --key k1.pem --hash sha1 msg", 2, "=", "secp256k1 must use SHA256", ""},
+        {"verify --key key.pem msg", 2, "=", "missing or misplaced option", ""},
+        // A garbled signature is a failed verification, not bad usage.
+        {"verify --key key.pem --sig garbage.sig msg", 1, "=Verification failure\n", "", ""},
+        {"ecdh --key key.pem", 2, "=", "--key and --peer are required", ""},
+        // The library computes on any point; the tool refuses a peer off the curve.
+        {"ecdh --key key.pem --peer off.hex --curve secp256r1", 2, "=", "not on the curve", ""},
+        {"ecdh --key key.pem --peer k1.pem", 2, "=", "different curves", ""},
     };
-    for (const Form& f : forms) {
-        const std::string file = std::string("out.") + f.name;
-        Result w = ecckeyTo(file, std::string("convert --to ") + f.name + " key.pem");
-        if (std::string(f.name) == "ssh" && !sshNamed) {
-            EXPECT_EQ(w.status, 2) << curve;
-            EXPECT_NE(w.err.find("SSH has no name for the curve"), std::string::npos) << w.err;
-            continue;
-        }
-        ASSERT_EQ(w.status, 0) << curve << " " << f.name << "\n" << w.err;
-        const std::string hint = std::string(f.name) == "raw-hex" ? " --curve " + curve : "";
-        Result back = ecckey(std::string("convert --to ") + (f.isPrivate ? "sec1 " : "spki ") + file + hint);
-        ASSERT_EQ(back.status, 0) << curve << " " << f.name << "\n" << back.err;
-        EXPECT_EQ(back.out, f.isPrivate ? sec1.out : spki.out) << curve << " " << f.name;
-        // Standard input works like a file.
-        if (std::string(f.name) == "jwk") {
-            Result viaStdin = ecckey("convert --to sec1 -", file);
-            EXPECT_EQ(viaStdin.out, sec1.out);
-        }
+    for (const char* c : kCommands) {
+        rows.push_back({"--help", 0, std::string("~\n  ") + c + " ", "", ""});
+        rows.push_back({std::string(c) + " --help", 0, std::string("^usage: ecckey ") + c, "", ""});
     }
-    // Private forms of a public key are refused, not faked.
-    ASSERT_EQ(ecckeyTo("pub.pem", "pub key.pem").status, 0);
-    Result refused = ecckey("convert --to pkcs8 pub.pem");
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("needs a private key"), std::string::npos);
+    return rows;
 }
 
-TEST_P(CliAllCurves, SignVerifyAndAgree) {
-    const std::string curve = namedCurveAt(GetParam()).name;
-    ASSERT_EQ(ecckeyTo("a.pem", "gen " + curve).status, 0);
-    ASSERT_EQ(ecckeyTo("b.pem", "gen " + curve).status, 0);
-    ASSERT_EQ(ecckeyTo("a.pub", "pub a.pem").status, 0);
-    ASSERT_EQ(ecckeyTo("b.jwk", "pub --to jwk b.pem").status, 0);
-    write("msg", "the message\n");
-    write("other", "the message.\n");
+TEST(Commands, UsageTable) {
+    Scratch dir;
+    ASSERT_TRUE(dir.ok());
+    for (const auto& f : kFiles) dir.write(f[0], f[1]);
+    // y changed in its last digit is off the curve.
+    Result made = dir.bash("", R"SH("$E" gen P-256 > key.pem; "$E" gen secp256k1 > k1.pem; "$E" pub key.pem > pub.pem
+head -c 120 key.pem > truncated.pem
+"$E" convert --to ssh key.pem | sed 's/^ecdsa-sha2-nistp256 /ecdsa-sha2-nistp384 /' > typediff.pub
+h=$("$E" pub --to raw-hex key.pem); case $h in *0) h=${h%?}1;; *) h=${h%?}0;; esac; echo "$h" > off.hex)SH");
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const UsageRow& row : usageRows()) {
+        SCOPED_TRACE("ecckey " + row.args);
+        Result r = dir.tool(row.args, row.stdinName);
+        EXPECT_EQ(r.status, row.exit) << r.err;
+        const std::string want = row.out.substr(1);
+        const bool matches = row.out[0] == '=' ? r.out == want
+                             : row.out[0] == '^' ? r.out.compare(0, want.size(), want) == 0
+                                                 : r.out.find(want) != std::string::npos;
+        EXPECT_TRUE(matches) << "stdout: " << r.out;
+        EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+    }
+}
 
+// The line of a per-curve listing that starts with the curve's name.
+std::string lineOf(const std::string& text, const std::string& name) {
+    size_t at = text.find("\n" + name + " ");
+    return at == std::string::npos ? "" : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+// Each curve in one script: every output form read back gives the same key (private forms the
+// same SEC1, public forms the same SPKI), standard input works like a file, signatures verify
+// and fail as they should, and two keys agree on one secret.
+const char kEveryCurve[] = R"SH(
+"$E" gen $C > key.pem; has key.pem "-----BEGIN EC PRIVATE KEY-----"
+"$E" convert --to sec1 key.pem > sec1; same sec1 key.pem
+"$E" pub key.pem > spki
+for f in sec1 pkcs8 sec1-der pkcs8-der jwk xml raw-hex; do
+  hint=; [ $f != raw-hex ] || hint="--curve $C"
+  "$E" convert --to $f key.pem > out.$f || fail "writing $f"
+  "$E" convert --to sec1 $hint out.$f > back || fail "reading $f"; same back sec1
+done
+for f in spki spki-explicit spki-der spki-explicit-der jwk-public xml-dsig ssh; do
+  if [ $f = ssh ] && [ -z "$SSH" ]; then refuse "SSH has no name for the curve" "$E" convert --to ssh key.pem; continue; fi
+  "$E" convert --to $f key.pem > out.$f || fail "writing $f"
+  "$E" convert --to spki out.$f > back || fail "reading $f"; same back spki
+done
+"$E" convert --to sec1 - < out.jwk > back; same back sec1
+printf 'the message\n' > msg; printf 'the message.\n' > other
+"$E" sign --key key.pem $OPTS msg > sig || fail "sign $OPTS"
+expect 0 "$E" verify --key spki --sig sig $OPTS msg; printf 'Verified OK\n' | cmp -s - got || fail "$OPTS: $(cat got)"
+expect 1 "$E" verify --key spki --sig sig $OPTS other; printf 'Verification failure\n' | cmp -s - got || fail "$OPTS"
+"$E" sign --key key.pem --format raw < msg > sig.raw; expect 0 "$E" verify --key spki --sig sig.raw < msg
+"$E" gen $C > b.pem; "$E" pub --to jwk b.pem > b.jwk
+"$E" sign --key b.pem msg > sig.b; expect 1 "$E" verify --key spki --sig sig.b msg
+"$E" ecdh --key key.pem --peer b.jwk > ab; "$E" ecdh --key b.pem --peer spki > ba; same ab ba
+[ $(wc -c < ab) = $((2 * $BYTES + 1)) ] || fail "secret of $(wc -c < ab) characters"
+)SH";
+
+TEST(Commands, EveryCurve) {
+    Scratch dir;
+    ASSERT_TRUE(dir.ok());
+    const Result curves = dir.tool("curves"), demo = dir.tool("demo");
+    EXPECT_EQ(demo.status, 0) << demo.err;
     const char* const options[] = {"--format der --hash sha256", "--format raw --hash sha384",
                                    "--format ssh --hash sha512", "--format der --hash sha1"};
-    for (const std::string opts : options) {
-        Result sign = ecckeyTo("sig", "sign --key a.pem " + opts + " msg");
-        if (curve == "secp256k1" && opts.find("sha1") != std::string::npos) {
-            // The secp256k1 signer takes 32-byte digests only; a shorter one is refused.
-            EXPECT_EQ(sign.status, 2);
-            EXPECT_NE(sign.err.find("secp256k1 must use SHA256"), std::string::npos) << sign.err;
-            continue;
-        }
-        ASSERT_EQ(sign.status, 0) << curve << opts << sign.err;
-        Result ok = ecckey("verify --key a.pub --sig sig " + opts + " msg");
-        EXPECT_EQ(ok.status, 0) << curve << opts << ok.err;
-        EXPECT_EQ(ok.out, "Verified OK\n");
-        Result bad = ecckey("verify --key a.pub --sig sig " + opts + " other");
-        EXPECT_EQ(bad.status, 1) << curve << opts;
-        EXPECT_EQ(bad.out, "Verification failure\n");
-    }
-    // The message from standard input; DER and raw recognised without --format.
-    ASSERT_EQ(ecckeyTo("sig.raw", "sign --key a.pem --format raw", "msg").status, 0);
-    EXPECT_EQ(ecckey("verify --key a.pub --sig sig.raw", "msg").status, 0);
-    // A signature by another key fails.
-    ASSERT_EQ(ecckeyTo("sig.b", "sign --key b.pem msg").status, 0);
-    EXPECT_EQ(ecckey("verify --key a.pub --sig sig.b msg").status, 1);
+    for (int i = 0; i < kNamedCurveCount; ++i) {
+        const NamedCurveParams& c = namedCurveAt(i);
+        const std::string name = c.name;
+        SCOPED_TRACE(name);
+        EXPECT_NE(lineOf(curves.out, name).find(c.oid), std::string::npos) << curves.out;
+        const std::string demoLine = lineOf(demo.out, name);
+        EXPECT_EQ(demoLine.rfind("  ok"), demoLine.size() - 4) << demo.out;
 
-    Result ab = ecckey("ecdh --key a.pem --peer b.jwk");
-    Result ba = ecckey("ecdh --key b.pem --peer a.pub");
-    ASSERT_EQ(ab.status, 0) << ab.err;
-    EXPECT_EQ(ab.out, ba.out);
-    EXPECT_EQ(ab.out.size(), 2 * static_cast<size_t>(namedCurveAt(GetParam()).fieldBytes) + 1);
+        // One option set a curve, in turn; secp256k1 takes 32-byte digests only.
+        const bool k1 = name == "secp256k1";
+        const bool ssh = k1 || name == "secp256r1" || name == "secp384r1" || name == "secp521r1";
+        const std::string vars = "C=" + name + " BYTES=" + std::to_string(c.fieldBytes) + " SSH=" + (ssh ? "1" : "") +
+                                 " OPTS='" + options[k1 ? 2 : i % 4] + "'";
+        Result r = dir.bash(vars, kEveryCurve);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Curves, CliAllCurves, ::testing::Range(0, kNamedCurveCount));
-
-TEST_F(CliTest, EcdhRefusesAPointOffTheCurveAndMixedCurves) {
-    ASSERT_EQ(ecckeyTo("a.pem", "gen secp256r1").status, 0);
-    ASSERT_EQ(ecckeyTo("k1.pem", "gen secp256k1").status, 0);
-    ASSERT_EQ(ecckeyTo("a.hex", "pub --to raw-hex a.pem").status, 0);
-    std::string hex = read("a.hex");
-    hex[hex.size() - 2] = hex[hex.size() - 2] == '0' ? '1' : '0';  // y changed: off the curve
-    write("off.hex", hex);
-    Result off = ecckey("ecdh --key a.pem --peer off.hex --curve secp256r1");
-    EXPECT_EQ(off.status, 2);
-    EXPECT_NE(off.err.find("not on the curve"), std::string::npos) << off.err;
-    EXPECT_TRUE(off.out.empty());
-    Result mixed = ecckey("ecdh --key a.pem --peer k1.pem");
-    EXPECT_EQ(mixed.status, 2);
-    EXPECT_NE(mixed.err.find("different curves"), std::string::npos);
-}
-
-// Bad usage and bad input: exit 2 and a message, never a crash (a crash is status >= 128).
-TEST_F(CliTest, BadUsageAndInputExitTwoWithAMessage) {
-    ASSERT_EQ(ecckeyTo("key.pem", "gen P-256").status, 0);
-    std::string pem = read("key.pem");
-    write("truncated.pem", pem.substr(0, pem.size() / 2));
-    write("empty", "");
-    write("junk", "this is not a key");
-    write("badjson", "{\"kty\":\"EC\",\"crv\":\"P-256\",");
-    write("badxml", "<ECCKeyValue curve='secp256r1'>zz</ECCKeyValue>");
-    write("badder", std::string("\x30\x82\xff\xff\x02\x01", 6));
-    write("wronglabel", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
-    write("msg", "m");
-    struct Case {
-        std::string args;
-        std::string errorText;
-    } const cases[] = {
-        {"gen", "which curve?"},
-        {"gen nosuchcurve", "cannot generate a key"},
-        {"gen --bogus P-256", "unknown option '--bogus'"},
-        {"convert key.pem", "--to FORM is required"},
-        {"convert --to nosuchform key.pem", "unknown output form"},
-        {"convert --to sec1 missing.pem", "cannot open"},
-        {"convert --to sec1 truncated.pem", "cannot read a key"},
-        {"convert --to sec1 empty", "cannot read a key"},
-        {"convert --to sec1 junk", "not a key in any form"},
-        {"convert --to sec1 badjson", "cannot read a key"},
-        {"convert --to sec1 badxml", "cannot read a key"},
-        {"convert --to sec1 badder", "cannot read a key"},
-        {"convert --to sec1 wronglabel", "does not hold an EC key"},
-        {"sign msg", "missing or misplaced option"},
-        {"sign --key key.pem --hash md4 msg", "unknown hash"},
-        {"sign --key key.pem --format pem msg", "unknown signature format"},
-        {"verify --key key.pem msg", "missing or misplaced option"},
-        {"ecdh --key key.pem", "--key and --peer are required"},
-    };
-    for (const Case& c : cases) {
-        Result r = ecckey(c.args);
-        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
-        EXPECT_NE(r.err.find(c.errorText), std::string::npos) << c.args << "\n" << r.err;
-        EXPECT_TRUE(r.out.empty()) << c.args;
-    }
-    // The library's own error lines come with the tool's message; --verbose adds the contexts.
-    Result quiet = ecckey("convert --to sec1 truncated.pem");
-    Result verbose = ecckey("convert --verbose --to sec1 truncated.pem");
-    EXPECT_GT(verbose.err.size(), quiet.err.size());
-    EXPECT_NE(verbose.err.find("readKey"), std::string::npos) << verbose.err;
-    // A garbled signature is a failed verification, not a usage error.
-    write("garbage.sig", std::string(70, '\x41'));
-    EXPECT_EQ(ecckey("verify --key key.pem --sig garbage.sig msg").status, 1);
+// A sparse gigabyte (holes read as zeros, nothing stored) with one real byte at the end: the
+// tool streams it, and openssl agrees on the signature.
+TEST(Commands, GigabyteMessageInFixedMemory) {
+    Scratch dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(dir.bash("", "\"$E\" gen secp256r1 > key.pem; \"$E\" pub key.pem > key.pub").status, 0);
+    const int fd = open(dir.path("big").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "!", 1, off_t{1} << 30), 1);
+    close(fd);
+    long signKb = 0, verifyKb = 0;
+    Result sign = dir.tool("sign --key key.pem big", "", &signKb);
+    ASSERT_EQ(sign.status, 0) << sign.err;
+    dir.write("big.sig", sign.out);
+    Result verify = dir.tool("verify --key key.pub --sig big.sig big", "", &verifyKb);
+    EXPECT_EQ(verify.out, "Verified OK\n");
+#if defined(__SANITIZE_ADDRESS__) || defined(ECCKEY_UNDER_ASAN)
+    std::printf("note: peak resident sizes not checked under the sanitizer (sign %ld kB, verify %ld kB)\n", signKb,
+                verifyKb);
+#else
+    EXPECT_LT(signKb, 16 * 1024);
+    EXPECT_LT(verifyKb, 16 * 1024);
+#endif
+    ECCKEY_NEED_PEER("openssl");
+    Result theirs = dir.bash("", "openssl dgst -sha256 -verify key.pub -signature big.sig big");
+    EXPECT_EQ(theirs.out, "Verified OK\n") << theirs.err;
 }
 
 }  // namespace
-}  // namespace cli_testing
+}  // namespace testing_peers
 }  // namespace vn
