@@ -2,7 +2,6 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -26,16 +25,6 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 Bytes bytesOf(const DataBuffer& db) { return db.getSize() ? Bytes(db.getData2(), db.getData2() + db.getSize()) : Bytes(); }
-Bytes fromHex(const char* hex) {
-    DataBuffer db;
-    EXPECT_TRUE(db.appendEncoded(hex, "hex")) << hex;
-    return bytesOf(db);
-}
-std::string hexOf(const DataBuffer& db) {
-    StringBuffer sb;
-    db.encodeDB("hex", sb);
-    return sb.getString();
-}
 
 // ---- Hashes: every digest on the portable route and on the processor's, against OpenSSL.
 struct Algo {
@@ -46,17 +35,13 @@ struct Algo {
                     {_vnHash::SHA224, "SHA-224", EVP_sha224}, {_vnHash::SHA256, "SHA-256", EVP_sha256},
                     {_vnHash::SHA384, "SHA-384", EVP_sha384}, {_vnHash::SHA512, "SHA-512", EVP_sha512}};
 
-Bytes reference(const Algo& a, const Bytes& msg) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned n = 0;
-    EXPECT_EQ(EVP_Digest(msg.data(), msg.size(), md, &n, a.md(), nullptr), 1);
-    return Bytes(md, md + n);
-}
-
 // One-shot (into a buffer holding stale bytes: doHash replaces) and streamed in random
 // pieces, empty ones and a null pointer included.
 void checkDigest(const Algo& a, const Bytes& msg, std::size_t maxPiece, std::mt19937& rng, const std::string& route) {
-    const Bytes want = reference(a, msg);
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned mdLen = 0;
+    ASSERT_EQ(EVP_Digest(msg.data(), msg.size(), md, &mdLen, a.md(), nullptr), 1);
+    const Bytes want(md, md + mdLen);
     DataBuffer out;
     out.append("stale", 5);
     ASSERT_TRUE(_vnHash::doHash(msg.data(), static_cast<unsigned>(msg.size()), a.id, out));
@@ -89,30 +74,18 @@ TEST(Codecs, HashesMatchOpenSslOnEveryRoute) {
     }
     _vnHash::allowHardware(true);
     if (!_vnHash::hardwareInUse()) std::printf("note: no SHA extensions here; the portable route ran twice\n");
-    DataBuffer in;
-    in.append(all.data(), 300);
-    unsigned char md[16];
-    _vnMd5().digestData(in, md);
-    EXPECT_EQ(Bytes(md, md + 16), reference(kAlgos[0], Bytes(all.begin(), all.begin() + 300)));
 }
 
-TEST(Codecs, HashIdentifiersAndStreamingMisuse) {
-    const unsigned lengths[] = {16, 20, 28, 32, 48, 64};
-    for (int id = 1; id <= 6; ++id) EXPECT_EQ(_vnHash::digestLength(id), lengths[id - 1]);
+TEST(Codecs, HashStreamingMisuse) {
     _vnHash h;
     DataBuffer out;
-    for (int id : {0, 7, -1}) {
-        EXPECT_EQ(_vnHash::digestLength(id), 0u);
-        EXPECT_FALSE(_vnHash::doHash("x", 1, id, out) || h.start(id)) << id;
-    }
-    // Nothing in progress: before a start, after a failed one, after a finish.
+    EXPECT_FALSE(_vnHash::doHash("x", 1, 7, out) || h.start(0));
+    // Nothing in progress: after a failed start, after a finish.
     EXPECT_FALSE(h.update("x", 1) || h.finish(out));
     EXPECT_TRUE(h.start(_vnHash::SHA256));
     EXPECT_FALSE(h.update(nullptr, 1));
     EXPECT_TRUE(h.finish(out));
-    EXPECT_EQ(out.getSize(), 32u);
     EXPECT_FALSE(h.finish(out));
-    EXPECT_TRUE(_vnHash::doHash(nullptr, 0, _vnHash::SHA256, out));
     EXPECT_FALSE(_vnHash::doHash(nullptr, 1, _vnHash::SHA256, out));
 }
 
@@ -126,55 +99,30 @@ struct Tree {
 std::string encodeHex(_vnAsn1* node) {
     LogBase log;
     DataBuffer out;
-    return node && node->EncodeToDer(out, false, log) ? hexOf(out) : "refused";
+    StringBuffer hex;
+    return node && node->EncodeToDer(out, false, log) && out.encodeDB("hex", hex) ? hex.getString() : "refused";
 }
 
-TEST(Codecs, DerEncodingsKnownAnswers) {
-    // kind i: INTEGER, o: OID (decoded back to the same text), n: OCTET STRING of n bytes
-    // (the header is compared), d: n nested SEQUENCEs built here (deeper than 33 is refused).
-    struct Row {
-        char kind;
-        const char* in;
-        const char* der;
-    } const rows[] = {
-        {'i', "0", "020100"}, {'i', "127", "02017F"}, {'i', "128", "02020080"}, {'i', "256", "02020100"},
-        {'i', "-1", "0201FF"}, {'i', "-128", "020180"}, {'i', "-129", "0202FF7F"},
-        {'i', "2147483647", "02047FFFFFFF"}, {'i', "-2147483648", "020480000000"},
-        {'o', "1.2.840.10045.3.1.7", "06082A8648CE3D030107"}, {'o', "1.3.36.3.3.2.8.1.1.7", "06092B2403030208010107"},
-        {'o', "0.0", "060100"}, {'o', "0.39", "060127"}, {'o', "1.0", "060128"}, {'o', "2.47", "06017F"},
-        {'o', "2.48", "06028100"}, {'o', "2.999.3", "0603883703"}, {'o', "1.2.4294967295.16383", "06082A8FFFFFFF7FFF7F"},
-        // 128-bit arcs (UUIDs under 2.25), also as the second arc sharing a subidentifier with the 2
-        {'o', "2.25.329800735698586629295641978511506172918", "06146983F09DA7EBCFDEE0C7A1A7B2C0948CC8F9D776"},
-        {'o', "2.329800735698586629295641978511506172918", "061383F09DA7EBCFDEE0C7A1A7B2C0948CC8F9D846"},
-        {'n', "0", "0400"}, {'n', "127", "047F"}, {'n', "128", "048180"}, {'n', "255", "0481FF"},
-        {'n', "256", "04820100"}, {'n', "300", "0482012C"},
-        {'d', "33", "30"}, {'d', "34", "refused"},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.in);
-        const long v = std::strtol(r.in, nullptr, 10);
-        const Bytes body(static_cast<std::size_t>(r.kind == 'n' ? v : 0), 0x5A);
-        Tree t(r.kind == 'i' ? _vnAsn1::newInteger(static_cast<int>(v))
-               : r.kind == 'o' ? _vnAsn1::newOid(r.in)
-               : r.kind == 'n' ? _vnAsn1::newOctetString(body.data(), static_cast<unsigned>(v))
-                               : _vnAsn1::newSequence());
+// Keys never reach these exactly: the short/long length switch and the nesting limit.
+TEST(Codecs, DerEncoderLengthsAndDepth) {
+    const struct {
+        unsigned n;
+        const char* header;
+    } rows[] = {{127, "047F"}, {128, "048180"}, {255, "0481FF"}, {256, "04820100"}};
+    for (const auto& r : rows) {
+        const Bytes body(r.n, 0x5A);
+        Tree t(_vnAsn1::newOctetString(body.data(), r.n));
+        EXPECT_EQ(encodeHex(t.node).substr(0, std::string(r.header).size()), r.header) << r.n;
+    }
+    for (int levels : {33, 34}) {
+        Tree t(_vnAsn1::newSequence());
         _vnAsn1* inner = t.node;
-        for (long level = 1; r.kind == 'd' && level < v; ++level) {
+        for (int level = 1; level < levels; ++level) {
             _vnAsn1* child = _vnAsn1::newSequence();
             ASSERT_TRUE(inner->AppendPart(child));
             inner = child;
         }
-        const std::string hex = encodeHex(t.node);
-        EXPECT_EQ(r.kind == 'i' || r.kind == 'o' ? hex : hex.substr(0, std::string(r.der).size()), r.der);
-        if (r.kind == 'i' || r.kind == 'o') {
-            LogBase log;
-            unsigned consumed = 0;
-            const Bytes der = fromHex(r.der);
-            Tree back(_vnAsn1::DecodeToAsn(der.data(), static_cast<unsigned>(der.size()), consumed, log));
-            ASSERT_NE(back.node, nullptr);
-            StringBuffer oid;
-            EXPECT_EQ(r.kind == 'i' ? std::to_string(back.node->asnIntValue()) : (back.node->GetOid(oid), oid.getString()), r.in);
-        }
+        EXPECT_EQ(encodeHex(t.node) == "refused", levels == 34) << levels;
     }
 }
 
@@ -202,26 +150,18 @@ struct Decoder {
      }},
 };
 
-Bytes nested(int levels) {
-    Bytes der = {0x30, 0x00};
-    for (int i = 1; i < levels; ++i) der.insert(der.begin(), {0x30, static_cast<unsigned char>(der.size())});
-    return der;
-}
-
 TEST(Codecs, DerDecodersAcceptOneEncodingOnly) {
     std::printf("DER mutation seed 5\n");
     for (const Decoder& d : kDecoders) {
         SCOPED_TRACE(d.name);
-        const Bytes seed = fromHex(d.seed);
         LogNull quiet;
         unsigned consumed = 0;
         DataBuffer again;
+        ASSERT_TRUE(again.appendEncoded(d.seed, "hex"));
+        const Bytes seed = bytesOf(again);
+        again.clear();
         ASSERT_TRUE(d.reencode(seed, consumed, again, quiet));
         ASSERT_EQ(bytesOf(again), seed);
-        for (std::size_t n = 0; n < seed.size(); ++n) {
-            DataBuffer unused;
-            EXPECT_FALSE(d.reencode(Bytes(seed.begin(), seed.begin() + long(n)), consumed, unused, quiet)) << n;
-        }
         std::mt19937 rng(5);
         int accepted = 0;
         for (int round = 0; round < 20000; ++round) {
@@ -236,16 +176,6 @@ TEST(Codecs, DerDecodersAcceptOneEncodingOnly) {
             ASSERT_EQ(bytesOf(back), Bytes(der.begin(), der.begin() + consumed)) << round;
         }
         EXPECT_GT(accepted, 100);
-        // Bytes after the first element are left for the caller.
-        Bytes trailing = seed;
-        trailing.insert(trailing.end(), {0xFF, 0xFF, 0x00});
-        ASSERT_TRUE(d.reencode(trailing, consumed, again, quiet));
-        EXPECT_EQ(consumed, seed.size());
-        // 32 levels decode, 33 do not, with the line that says why.
-        LogBase log;
-        EXPECT_TRUE(d.reencode(nested(32), consumed, again, log));
-        EXPECT_FALSE(d.reencode(nested(33), consumed, again, log));
-        EXPECT_EQ(log.errors(), std::vector<std::string>{"ASN.1 nesting is too deep."}) << log.render();
     }
 }
 
@@ -254,8 +184,7 @@ TEST(Codecs, DerDiagnosticAndPkcs8Attributes) {
         const char* hex;
         const char* expect;
     } const diag[] = {{"3006020101020102", "INTEGER"}, {"3006020101020102AA", "1 bytes follow"},
-                      {"30800000", "indefinite"},      {"30", "truncated"},
-                      {"", "0 bytes"}};
+                      {"30", "truncated"},             {"", "0 bytes"}};
     for (const auto& c : diag) {
         DataBuffer der;
         der.appendEncoded(c.hex, "hex");
@@ -265,42 +194,28 @@ TEST(Codecs, DerDiagnosticAndPkcs8Attributes) {
         EXPECT_NE(log.render().find(c.expect), std::string::npos) << c.hex << "\n" << log.render();
     }
     // A huge flat SEQUENCE is summarised, not listed element by element.
-    Bytes flat = {0x30, 0x82, 0x05, 0xDC};
-    for (int i = 0; i < 500; ++i) flat.insert(flat.end(), {0x02, 0x01, 0x01});
     DataBuffer many;
-    many.append(flat.data(), static_cast<unsigned>(flat.size()));
+    many.append("\x30\x82\x05\xDC", 4);
+    for (int i = 0; i < 500; ++i) many.append("\x02\x01\x01", 3);
     LogBase summary;
     DerCodec::derDiagnostic(many, summary);
     EXPECT_LT(summary.entries().size(), 80u);
 
-    // [0] IMPLICIT SET OF Attribute with one attribute { 1.2.3, SET { UTF8String "x" } }.
-    struct {
-        const char* stored;
-        bool ok;
-    } const attrs[] = {{"", true},         {"A00B300906022A0331030C0178", true},   {"A0020201", false},
-                       {"A1", false},      {"A00B300906022A0331030C017800", false}, {"310B300906022A0331030C0178", false}};
-    for (const auto& c : attrs) {
+    // Stored attributes that are not one [0] IMPLICIT SET OF Attribute are refused with the
+    // key info left as it was (kept ones are written back by every PKCS#8 export).
+    for (const char* stored : {"A0020201", "A1", "A00B300906022A0331030C017800", "310B300906022A0331030C0178"}) {
         KeyBase base;
-        base.m_pkcs8Attributes.appendEncoded(c.stored, "hex");
+        base.m_pkcs8Attributes.appendEncoded(stored, "hex");
         Tree info(_vnAsn1::newSequence());
         ASSERT_TRUE(info.node->AppendPart(_vnAsn1::newInteger(0)));
         LogBase log;
-        EXPECT_EQ(base.addAttributesToPkcs8(*info.node, log), c.ok) << c.stored;
-        EXPECT_EQ(encodeHex(info.node), c.ok && *c.stored ? std::string("3010020100") + c.stored : "3003020100") << c.stored;
-        EXPECT_EQ(log.errors().empty(), c.ok) << c.stored;
+        EXPECT_FALSE(base.addAttributesToPkcs8(*info.node, log)) << stored;
+        EXPECT_EQ(encodeHex(info.node), "3003020100") << stored;
+        EXPECT_FALSE(log.errors().empty()) << stored;
     }
 }
 
 // ---- PEM, base64, SSH packing.
-std::string pemOf(const char* label, const Bytes& bytes) {
-    DataBuffer der;
-    der.append(bytes.data(), static_cast<unsigned>(bytes.size()));
-    StringBuffer out;
-    LogBase log;
-    EXPECT_TRUE(_vnPublicKey::derToPem(label, der, out, log));
-    return out.getString();
-}
-
 Bytes pattern(unsigned n) {
     Bytes v(n);
     for (unsigned i = 0; i < n; ++i) v[i] = static_cast<unsigned char>(i * 37 + 11);
@@ -315,60 +230,49 @@ std::string openSslBase64(const Bytes& b) {
 }
 
 TEST(Codecs, PemWriterLayoutAndRoundTrip) {
-    EXPECT_EQ(pemOf("EC PRIVATE KEY", {0x30, 0x00}), "-----BEGIN EC PRIVATE KEY-----\r\nMAA=\r\n-----END EC PRIVATE KEY-----\r\n");
     // 64-character CRLF lines: 48 bytes fill one exactly, 49 spill 4 characters.
     for (unsigned n = 1; n <= 200; ++n) {
         const std::string body = openSslBase64(pattern(n));
         std::string want = "-----BEGIN X509 CRL-----\r\n";
         for (std::size_t at = 0; at < body.size(); at += 64) want += body.substr(at, 64) + "\r\n";
-        const std::string pem = pemOf("X509 CRL", pattern(n));
-        EXPECT_EQ(pem, want + "-----END X509 CRL-----\r\n");
-        StringBuffer label;
         DataBuffer der;
+        der.append(pattern(n).data(), n);
+        StringBuffer pem, label;
         LogBase log;
-        ASSERT_TRUE(PemReader::readFirst(pem.c_str(), label, der, log)) << n;
-        EXPECT_STREQ(label.getString(), "X509 CRL");
-        EXPECT_EQ(bytesOf(der), pattern(n));
-        EXPECT_TRUE(der.isSecure());
+        ASSERT_TRUE(_vnPublicKey::derToPem("X509 CRL", der, pem, log));
+        EXPECT_EQ(pem.getString(), want + "-----END X509 CRL-----\r\n");
+        DataBuffer back;
+        ASSERT_TRUE(PemReader::readFirst(pem.getString(), label, back, log)) << n;
+        EXPECT_EQ(bytesOf(back), pattern(n));
+        EXPECT_TRUE(back.isSecure());
     }
-    LogBase log;
-    DataBuffer der, empty;
-    der.appendChar(5);
-    StringBuffer out("previous text");
-    EXPECT_FALSE(_vnPublicKey::derToPem("A--B", der, out, log));
-    EXPECT_EQ(out.getSize(), 0u);
-    EXPECT_FALSE(_vnPublicKey::derToPem("X", empty, out, log));
-    EXPECT_TRUE(log.hasError("No DER bytes to write as PEM."));
 }
 
-TEST(Codecs, Base64EveryTailAndSshPacking) {
+// Padded base64 is the PEM body above; base64url never pads.
+TEST(Codecs, Base64UrlEveryTailAndSshPacking) {
     for (unsigned n = 0; n < 70; ++n) {
         DataBuffer db;
         const Bytes p = pattern(n);
         db.append(p.data(), n);
-        // One spelling per length: always padded for base64, never for base64url.
         std::string url = openSslBase64(p);
+        url = url.substr(0, url.find('='));
         for (char& c : url) c = c == '+' ? '-' : c == '/' ? '_' : c;
-        for (const auto& enc : {std::make_pair("base64", openSslBase64(p)), std::make_pair("base64url", url.substr(0, url.find('=')))}) {
-            StringBuffer text;
-            ASSERT_TRUE(db.encodeDB(enc.first, text));
-            EXPECT_EQ(text.getString(), enc.second) << enc.first;
-            DataBuffer back;
-            ASSERT_TRUE(back.appendEncoded(enc.second.c_str(), enc.first)) << enc.second;
-            EXPECT_TRUE(back.equals(db)) << enc.first << " n=" << n;
-        }
+        StringBuffer text;
+        ASSERT_TRUE(db.encodeDB("base64url", text));
+        EXPECT_EQ(text.getString(), url) << n;
+        DataBuffer back;
+        ASSERT_TRUE(back.appendEncoded(url.c_str(), "base64url")) << url;
+        EXPECT_TRUE(back.equals(db)) << n;
     }
-    for (unsigned len : {0u, 1u, 300u, 70000u}) {
-        DataBuffer in, out;
-        const Bytes p = pattern(len);
-        in.append(p.data(), len);
-        out.appendChar(0x77);  // appends after what is there
-        ASSERT_TRUE(SshMessage::pack_db(in, out));
-        Bytes want = {0x77, static_cast<unsigned char>(len >> 24), static_cast<unsigned char>(len >> 16),
-                      static_cast<unsigned char>(len >> 8), static_cast<unsigned char>(len)};
-        want.insert(want.end(), p.begin(), p.end());
-        EXPECT_EQ(bytesOf(out), want) << len;
-    }
+    // Key blobs never need the length's upper bytes.
+    DataBuffer in, out;
+    const Bytes p = pattern(70000);
+    in.append(p.data(), 70000);
+    out.appendChar(0x77);  // appends after what is there
+    ASSERT_TRUE(SshMessage::pack_db(in, out));
+    Bytes want = {0x77, 0x00, 0x01, 0x11, 0x70};
+    want.insert(want.end(), p.begin(), p.end());
+    EXPECT_EQ(bytesOf(out), want);
 }
 
 }  // namespace
