@@ -32,6 +32,9 @@ const char* const kFiles[][2] = {
     {"garbage.sig", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
     {"cert.pem", "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"},
     {"enc.pem", "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMAA=\n-----END ENCRYPTED PRIVATE KEY-----\n"},
+    {"pw.txt", "pw\n"},
+    {"ed.pub", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIAABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f"},
+    {"off.jwk", "{\"kty\":\"EC\",\"crv\":\"P-256\",\"x\":\"AAAA\",\"y\":\"BBBB\"}"},
     {"notv1.pem", "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n-----END OPENSSH PRIVATE KEY-----\n"},
     {"noblob.pub", "ecdsa-sha2-nistp256"},
     {"badb64.pub", "ecdsa-sha2-nistp256 !!!!"},
@@ -77,14 +80,25 @@ std::vector<UsageRow> usageRows() {
         {"convert --to sec1 badxml", 2, "=", "cannot read a key", ""},
         {"convert --to sec1 badder", 2, "=", "cannot read a key", ""},
         {"convert --to sec1 cert.pem", 2, "=", "does not hold an EC key", ""},
-        {"convert --to sec1 enc.pem", 2, "=", "Encrypted PKCS#8 keys are not supported", ""},
+        {"convert --to sec1 enc.pem", 2, "=", "The data is not an EncryptedPrivateKeyInfo.", ""},
+        {"convert --to sec1 enc.p8", 2, "=", "enc.p8 is encrypted: give its passphrase with --passin", ""},
+        {"convert --to sec1 --passin pass:bad enc.p8", 2, "=", "ecckey convert: wrong passphrase or corrupt file\n", ""},
+        {"convert --to sec1 --passin file:pw.txt enc.p8", 0, "^-----BEGIN EC PRIVATE KEY-----\n", "", ""},
+        {"convert --to sec1 --passin fd:0 enc.p8", 0, "^-----BEGIN EC PRIVATE KEY-----\n", "", "pw.txt"},
+        {"convert --to sec1 --passin env:ECCKEY_UNSET enc.p8", 2, "=", "ECCKEY_UNSET is not set", ""},
+        {"convert --to sec1 --passin pw enc.p8", 2, "=", "a passphrase source is pass:TEXT", ""},
+        {"convert --to ssh --passout pass:pw key.pem", 2, "=", "cannot be encrypted", ""},
+        {"convert --to jwk --point compressed key.pem", 2, "=", "has no compressed point", ""},
+        {"convert --to sec1 --point short key.pem", 2, "=", "--point is compressed or uncompressed", ""},
+        {"convert --to spki ed.pub", 2, "=", "this is an ssh-ed25519 key; ecckey reads ECDSA keys on prime curves only", ""},
+        {"convert --to spki off.jwk", 2, "=", "The public point is not on the curve.", ""},
         {"convert --to sec1 notv1.pem", 2, "=", "Not an openssh-key-v1 file.", ""},
         {"convert --to spki noblob.pub", 2, "=", "needs a key type and a base64 blob", ""},
         {"convert --to spki badb64.pub", 2, "=", "The OpenSSH public key is not valid base64.", ""},
         {"convert --to spki short.pub", 2, "=", "The SSH public key blob is truncated.", ""},
         {"convert --to spki typediff.pub", 2, "=", "The key type before the blob differs", ""},
         {"convert --to sec1 v4.ppk", 2, "=", "Not a PuTTY key file of version 2 or 3.", ""},
-        {"convert --to sec1 enc.ppk", 2, "=", "Encrypted PuTTY key files are not supported", ""},
+        {"convert --to sec1 enc.ppk", 2, "=", "enc.ppk is encrypted: give its passphrase with --passin", ""},
         {"convert --to sec1 nocomment.ppk", 2, "=", "The PuTTY key file lacks a header line.", ""},
         {"convert --to sec1 count.ppk", 2, "=", "The PuTTY key file's line count is wrong.", ""},
         {"convert --to sec1 b64.ppk", 2, "=", "The PuTTY key file's blobs are not valid base64.", ""},
@@ -114,6 +128,7 @@ TEST(Commands, UsageTable) {
     for (const auto& f : kFiles) dir.write(f[0], f[1]);
     // y changed in its last digit is off the curve.
     Result made = dir.bash("", R"SH("$E" gen P-256 > key.pem; "$E" gen secp256k1 > k1.pem; "$E" pub key.pem > pub.pem
+"$E" convert --to pkcs8 --passout pass:pw key.pem > enc.p8
 head -c 120 key.pem > truncated.pem
 "$E" convert --to ssh key.pem | sed 's/^ecdsa-sha2-nistp256 /ecdsa-sha2-nistp384 /' > typediff.pub
 h=$("$E" pub --to raw-hex key.pem); case $h in *0) h=${h%?}1;; *) h=${h%?}0;; esac; echo "$h" > off.hex)SH");
